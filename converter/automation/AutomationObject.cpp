@@ -60,8 +60,8 @@ LCID AutomationObject::localeFor(DISPID id) {
     return id == DISPID_XL_NUMBER_FORMAT ? 1033 : 0;
 }
 
-AutomationValue AutomationObject::invoke(WORD flags, DISPID id, const AutomationValue* args,
-                                         size_t count, bool put) const {
+AutomationValue AutomationObject::invoke(WORD flags, DISPID id, const Argument* args, size_t count,
+                                         bool put) const {
     if (!dispatch_)
         throw AutomationFailure::status(E_POINTER);
     // The dispatch interface takes its arguments last to first.  Members take
@@ -138,7 +138,8 @@ std::string AutomationObject::getString(DISPID id, Arguments args) const {
 }
 
 void AutomationObject::put(DISPID id, const AutomationValue& value) const {
-    invoke(DISPATCH_PROPERTYPUT, id, &value, 1, true);
+    const Argument argument(value);
+    invoke(DISPATCH_PROPERTYPUT, id, &argument, 1, true);
 }
 
 AutomationValue AutomationObject::call(DISPID id, Arguments args) const {

@@ -17,7 +17,17 @@ namespace sheaf {
 // arguments given first to last.  A failing call throws AutomationFailure.
 class AutomationObject {
 public:
-    using Arguments = std::initializer_list<AutomationValue>;
+    // One argument of a call, held by reference: the values outlive the call
+    // they are written in, so none is copied on its way to the application.
+    class Argument {
+    public:
+        Argument(const AutomationValue& value) : value_(&value.get()) {}
+        const VARIANT& get() const { return *value_; }
+
+    private:
+        const VARIANT* value_;
+    };
+    using Arguments = std::initializer_list<Argument>;
 
     AutomationObject() = default;
     AutomationObject(AutomationObject&& other) noexcept;
@@ -56,7 +66,7 @@ public:
     static LCID localeFor(DISPID id);
 
 private:
-    AutomationValue invoke(WORD flags, DISPID id, const AutomationValue* args, size_t count,
+    AutomationValue invoke(WORD flags, DISPID id, const Argument* args, size_t count,
                            bool put) const;
     static AutomationObject takeObject(AutomationValue value);
 

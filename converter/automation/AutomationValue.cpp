@@ -16,6 +16,32 @@ void checkStatus(HRESULT hr) {
 
 } // namespace
 
+bool AutomationValue::holdsResource(VARTYPE type) {
+    switch (type) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_ERROR:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_I8:
+    case VT_UI8:
+    case VT_INT:
+    case VT_UINT:
+        return false;
+    default:
+        return true;
+    }
+}
+
 AutomationValue::AutomationValue(const AutomationValue& other) {
     VariantInit(&v_);
     checkStatus(VariantCopy(&v_, const_cast<VARIANT*>(&other.v_)));
@@ -76,7 +102,11 @@ AutomationValue AutomationValue::omitted() {
     return result;
 }
 
+// A value already of the asked type is read as it is, as VariantChangeType
+// would give it back.
 bool AutomationValue::toBool() const {
+    if (V_VT(&v_) == VT_BOOL)
+        return V_BOOL(&v_) != VARIANT_FALSE;
     VARIANT out;
     VariantInit(&out);
     checkStatus(VariantChangeType(&out, const_cast<VARIANT*>(&v_), 0, VT_BOOL));
@@ -84,6 +114,8 @@ bool AutomationValue::toBool() const {
 }
 
 int32_t AutomationValue::toInt32() const {
+    if (V_VT(&v_) == VT_I4)
+        return V_I4(&v_);
     VARIANT out;
     VariantInit(&out);
     checkStatus(VariantChangeType(&out, const_cast<VARIANT*>(&v_), 0, VT_I4));
@@ -91,6 +123,8 @@ int32_t AutomationValue::toInt32() const {
 }
 
 double AutomationValue::toDouble() const {
+    if (V_VT(&v_) == VT_R8)
+        return V_R8(&v_);
     VARIANT out;
     VariantInit(&out);
     checkStatus(VariantChangeType(&out, const_cast<VARIANT*>(&v_), 0, VT_R8));

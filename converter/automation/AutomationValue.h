@@ -17,7 +17,7 @@ public:
     AutomationValue& operator=(const AutomationValue& other);
     AutomationValue(AutomationValue&& other) noexcept;
     AutomationValue& operator=(AutomationValue&& other) noexcept;
-    ~AutomationValue() { VariantClear(&v_); }
+    ~AutomationValue() { clear(); }
 
     // Argument kinds.  A string is converted from the ANSI code page; True is
     // -1 (VARIANT_TRUE); an omitted optional argument is the error variant
@@ -30,7 +30,7 @@ public:
 
     const VARIANT& get() const { return v_; }
     VARIANT* put() {
-        VariantClear(&v_);
+        clear();
         return &v_;
     }
     // The type without the by-reference flag.
@@ -44,6 +44,16 @@ public:
     std::string toString() const;
 
 private:
+    // Most results are numbers and flags, which own nothing: those skip
+    // VariantClear, a call that costs more than reading them.
+    void clear() {
+        if (holdsResource(V_VT(&v_)))
+            VariantClear(&v_);
+        else
+            V_VT(&v_) = VT_EMPTY;
+    }
+    static bool holdsResource(VARTYPE type);
+
     VARIANT v_;
 };
 

@@ -70,7 +70,11 @@ std::wstring toWide(const std::string& utf8) {
     return out;
 }
 
+// Arguments nearly always come in the asked type: read those as they are,
+// without VariantChangeType's copy and clear.
 bool variantToBool(const VARIANT& v, UINT argument) {
+    if (V_VT(&v) == VT_BOOL)
+        return V_BOOL(&v) != VARIANT_FALSE;
     ScopedVariant out;
     if (FAILED(VariantChangeType(&out.v, const_cast<VARIANT*>(&v), 0, VT_BOOL)))
         throw StatusFailure{DISP_E_TYPEMISMATCH, argument};
@@ -78,6 +82,8 @@ bool variantToBool(const VARIANT& v, UINT argument) {
 }
 
 int32_t variantToInt(const VARIANT& v, UINT argument) {
+    if (V_VT(&v) == VT_I4)
+        return V_I4(&v);
     ScopedVariant out;
     if (FAILED(VariantChangeType(&out.v, const_cast<VARIANT*>(&v), 0, VT_I4)))
         throw StatusFailure{DISP_E_TYPEMISMATCH, argument};
