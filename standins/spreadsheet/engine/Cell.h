@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CellValue.h"
+#include "FormatCode.h"
 #include "FormulaAst.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ inline constexpr int32_t kUnderlineSingleAccounting = 4;
 inline constexpr int32_t kUnderlineDoubleAccounting = 5;
 
 struct CellFormat {
-    std::string numberFormat = "General"; // format code text, UTF-8
+    FormatCode numberFormat; // "General" unless set; UTF-8
     bool bold = false;
     bool italic = false;
     int32_t underline = kUnderlineNone;
