@@ -7,6 +7,15 @@
 namespace spreadsheet {
 
 CellStore::Row::const_iterator CellStore::columnAtOrAfter(const Row& row, int32_t column) {
+    // Rows are mostly runs of adjacent columns: the place the column would
+    // have in such a run is tried before the search.
+    if (!row.empty()) {
+        const int64_t guess = int64_t{column} - row.front().first.column;
+        if (guess >= 0 && guess < static_cast<int64_t>(row.size()) &&
+            row[static_cast<size_t>(guess)].first.column == column) {
+            return row.begin() + static_cast<std::ptrdiff_t>(guess);
+        }
+    }
     return std::lower_bound(row.begin(), row.end(), column, [](const value_type& cell, int32_t c) {
         return cell.first.column < c;
     });
