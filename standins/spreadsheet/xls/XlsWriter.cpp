@@ -23,6 +23,29 @@
 
 namespace xls {
 
+void SharedStrings::grow(size_t texts) {
+    size_t capacity = 16;
+    while (capacity < texts * 2) {
+        capacity *= 2;
+    }
+    if (capacity <= slots_.size()) {
+        return;
+    }
+    std::vector<Slot> slots(capacity);
+    const size_t mask = capacity - 1;
+    for (const Slot& slot : slots_) {
+        if (slot.index == kFree) {
+            continue;
+        }
+        size_t at = slot.hash & mask;
+        while (slots[at].index != kFree) {
+            at = (at + 1) & mask;
+        }
+        slots[at] = slot;
+    }
+    slots_ = std::move(slots);
+}
+
 namespace {
 
 // Style XFs 0..14 and the default cell XF 15 come first, as readers expect.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <functional>
 #include <vector>
 
 namespace xls {
@@ -24,20 +24,41 @@ class SharedStrings {
 public:
     uint32_t intern(const std::string& text) {
         ++uses_;
-        // try_emplace looks first: a repeated text costs no node made and dropped.
-        const auto [it, added] =
-            index_.try_emplace(std::string_view(text), static_cast<uint32_t>(strings_.size()));
-        if (added) {
-            strings_.push_back(&text);
+        if ((strings_.size() + 1) * 2 > slots_.size()) {
+            grow(strings_.size() + 1);
         }
-        return it->second;
+        const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(text));
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.index == kFree) {
+                slot = {hash, static_cast<uint32_t>(strings_.size())};
+                strings_.push_back(&text);
+                return slot.index;
+            }
+            if (slot.hash == hash && *strings_[slot.index] == text) {
+                return slot.index;
+            }
+        }
     }
-    void reserve(size_t texts) { index_.reserve(texts); }
+    void reserve(size_t texts) { grow(texts); }
     const std::vector<const std::string*>& strings() const { return strings_; }
     uint32_t uses() const { return uses_; }
 
 private:
-    std::unordered_map<std::string_view, uint32_t> index_;
+    // An open table of the texts' places, probed in line: a lookup reads one
+    // slot where a node-based map would follow a bucket to a node and then to
+    // the text, and a new text costs no allocation.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t index = kFree;
+    };
+    static constexpr uint32_t kFree = UINT32_MAX;
+
+    // Room for `texts` at most half full.
+    void grow(size_t texts);
+
+    std::vector<Slot> slots_;
     std::vector<const std::string*> strings_;
     uint32_t uses_ = 0;
 };
