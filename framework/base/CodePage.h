@@ -6,13 +6,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Conversions between UTF-16 and the byte strings of a code page (CP_ACP,
 // CP_UTF8).  The checked forms refuse a text that would not arrive intact;
 // the lossy forms put a stand-in character where one cannot be carried.
 namespace quire {
 
+// Texts of ASCII alone, by far the most common, read the same in UTF-16, in
+// UTF-8 and in every ANSI code page: those are copied across without a call.
+template <typename Char> bool IsAscii(std::basic_string_view<Char> text) {
+    for (const Char c : text) {
+        if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace detail {
+
+inline bool asciiTransparent(UINT codePage) {
+    return codePage == CP_ACP || codePage == CP_UTF8;
+}
 
 inline int byteCount(size_t size) {
     return size > INT_MAX ? -1 : static_cast<int>(size);
@@ -26,6 +42,13 @@ inline std::optional<std::string> narrow(UINT codePage, DWORD flags, std::wstrin
     const int length = byteCount(text.size());
     if (length < 0) {
         return std::nullopt;
+    }
+    if (asciiTransparent(codePage) && IsAscii(text)) {
+        std::string result(text.size(), '\0');
+        for (size_t i = 0; i < text.size(); ++i) {
+            result[i] = static_cast<char>(text[i]);
+        }
+        return result;
     }
     const int bytes = WideCharToMultiByte(codePage, flags, text.data(), length, nullptr, 0,
                                           fallback, usedFallback);
@@ -45,6 +68,9 @@ inline std::optional<std::wstring> widen(UINT codePage, DWORD flags, std::string
     const int length = byteCount(text.size());
     if (length < 0) {
         return std::nullopt;
+    }
+    if (asciiTransparent(codePage) && IsAscii(text)) {
+        return std::wstring(text.begin(), text.end());
     }
     const int chars = MultiByteToWideChar(codePage, flags, text.data(), length, nullptr, 0);
     if (chars <= 0) {

@@ -20,6 +20,33 @@ TEST(CodePageTest, Utf8GoesBothWaysAndRefusesBrokenText) {
     EXPECT_FALSE(WidenChecked(CP_UTF8, "\xC3"));
 }
 
+// ASCII texts are copied across without the system's conversion: they must
+// come out as the system converts them, every character of the range, and a
+// single character past it must still go through the system.
+TEST(CodePageTest, AsciiTextsComeOutAsTheSystemConvertsThem) {
+    std::string bytes;
+    for (int c = 1; c < 0x80; ++c) {
+        bytes += static_cast<char>(c);
+    }
+    bytes += '\0';
+    const std::wstring wide(bytes.begin(), bytes.end());
+    for (const UINT codePage : {UINT(CP_ACP), UINT(CP_UTF8)}) {
+        wchar_t converted[0x80] = {};
+        ASSERT_EQ(MultiByteToWideChar(codePage, 0, bytes.data(), 0x80, converted, 0x80), 0x80);
+        EXPECT_EQ(WidenLossy(codePage, bytes), std::wstring(converted, 0x80)) << codePage;
+        char back[0x80] = {};
+        ASSERT_EQ(WideCharToMultiByte(codePage, 0, wide.data(), 0x80, back, 0x80, nullptr, nullptr),
+                  0x80);
+        EXPECT_EQ(NarrowLossy(codePage, wide), std::string(back, 0x80)) << codePage;
+        EXPECT_EQ(NarrowChecked(codePage, wide), std::string(back, 0x80)) << codePage;
+    }
+    EXPECT_TRUE(IsAscii(std::string_view(bytes)));
+    EXPECT_FALSE(IsAscii(std::string_view("abc\x80")));
+    EXPECT_FALSE(IsAscii(std::wstring_view(L"abc\u0100")));
+    EXPECT_EQ(WidenLossy(CP_UTF8, "plain caf\xC3\xA9"), L"plain caf\u00e9");
+    EXPECT_EQ(NarrowLossy(CP_UTF8, L"plain caf\u00e9"), "plain caf\xC3\xA9");
+}
+
 TEST(CodePageTest, AnsiRefusesWhatTheCodePageLacksUnlessLossy) {
     if (GetACP() == CP_UTF8 || IsDBCSLeadByte(0x81)) {
         GTEST_SKIP() << "the ANSI code page is not a single-byte one";

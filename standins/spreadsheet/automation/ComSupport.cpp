@@ -1,5 +1,9 @@
 #include "ComSupport.h"
 
+#include "base/CodePage.h"
+
+#include <algorithm>
+
 namespace spreadsheet::automation {
 
 namespace {
@@ -47,14 +51,9 @@ void failWith(const std::wstring& description) {
 }
 
 std::string toUtf8(const wchar_t* text, size_t length) {
-    if (!text || length == 0)
+    if (!text)
         return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr,
-                                nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), n, nullptr,
-                        nullptr);
-    return out;
+    return quire::NarrowLossy(CP_UTF8, std::wstring_view(text, length));
 }
 
 std::string toUtf8(BSTR text) {
@@ -62,12 +61,7 @@ std::string toUtf8(BSTR text) {
 }
 
 std::wstring toWide(const std::string& utf8) {
-    if (utf8.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
+    return quire::WidenLossy(CP_UTF8, utf8);
 }
 
 // Arguments nearly always come in the asked type: read those as they are,
@@ -184,14 +178,17 @@ void Invocation::setString(const std::string& utf8) {
     if (!result_)
         return;
     // Converted straight into the result, without a wide copy on the way.
-    const int length = utf8.empty()
-                           ? 0
+    const bool ascii = quire::IsAscii(std::string_view(utf8));
+    const int length = ascii || utf8.empty()
+                           ? static_cast<int>(utf8.size())
                            : MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
                                                  static_cast<int>(utf8.size()), nullptr, 0);
     BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
     if (!text)
         throw StatusFailure{E_OUTOFMEMORY};
-    if (length > 0)
+    if (ascii)
+        std::copy(utf8.begin(), utf8.end(), text);
+    else if (length > 0)
         MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text, length);
     V_VT(result_) = VT_BSTR;
     V_BSTR(result_) = text;
