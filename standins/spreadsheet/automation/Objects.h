@@ -2,6 +2,7 @@
 
 #include "DispatchObject.h"
 
+#include "BlockPool.h"
 #include "Workbook.h"
 
 #include <filesystem>
@@ -30,6 +31,10 @@ struct ApplicationState {
     std::shared_ptr<WorkbookState> newWorkbook();
     void closeWorkbook(const WorkbookState* book);
 };
+
+// A range's areas.  Most ranges are one cell, made and dropped for each cell a
+// conversion reads: the list comes from the block pools, not the heap.
+using AreaList = std::vector<CellArea, PooledAllocator<CellArea>>;
 
 // A sheet seen from an automation object.  The sheet may have been deleted
 // meanwhile; get() then fails as the application does for a dead object.
@@ -80,7 +85,7 @@ IDispatch* newSheets(std::shared_ptr<WorkbookState> book, SheetsKind kind);
 IDispatch* newNames(std::shared_ptr<WorkbookState> book);
 // A Worksheet object, or a Chart object for a chart sheet.
 IDispatch* newSheet(const SheetRef& sheet);
-IDispatch* newRange(const SheetRef& sheet, std::vector<CellArea> areas, RangeMode mode);
+IDispatch* newRange(const SheetRef& sheet, AreaList areas, RangeMode mode);
 IDispatch* newChartObjects(const SheetRef& sheet);
 IDispatch* newChartObject(const SheetRef& sheet, int32_t index);
 IDispatch* newChart(const ChartRef& chart);

@@ -104,7 +104,7 @@ std::optional<double> typedNumber(const std::string& text, bool& percent) {
 
 class RangeObject : public DispatchObject {
 public:
-    RangeObject(SheetRef sheet, std::vector<CellArea> areas, RangeMode mode)
+    RangeObject(SheetRef sheet, AreaList areas, RangeMode mode)
         : sheet_(std::move(sheet)), areas_(std::move(areas)), mode_(mode) {}
 
 protected:
@@ -203,8 +203,7 @@ private:
 
     // A template rather than a std::function, which would allocate for the
     // visitors' captures at every property read, a dozen times a cell.
-    template <typename Visit>
-    static void forEachCell(const std::vector<CellArea>& areas, const Visit& visit) {
+    template <typename Visit> static void forEachCell(const AreaList& areas, const Visit& visit) {
         for (const CellArea& a : areas) {
             for (int32_t r = a.first.row; r <= a.last.row; ++r) {
                 for (int32_t c = a.first.column; c <= a.last.column; ++c)
@@ -227,8 +226,8 @@ private:
 
     // A property that all cells share gives its value; mixed values give Null.
     template <typename T, typename Get, typename Set>
-    static void common(const Sheet& sheet, const std::vector<CellArea>& areas, Invocation& call,
-                       Get get, Set set) {
+    static void common(const Sheet& sheet, const AreaList& areas, Invocation& call, Get get,
+                       Set set) {
         std::optional<T> shared;
         bool mixed = false;
         forEachCell(areas, [&](CellPosition p) {
@@ -413,7 +412,7 @@ private:
     }
 
     void directPrecedentsOf(const Sheet& sheet, Invocation& call) {
-        std::vector<CellArea> found;
+        AreaList found;
         forEachCell(areas_, [&](CellPosition p) {
             for (const CellArea& a : directPrecedents(sheet, p)) {
                 if (std::find(found.begin(), found.end(), a) == found.end())
@@ -518,7 +517,7 @@ private:
     }
 
     SheetRef sheet_;
-    std::vector<CellArea> areas_;
+    AreaList areas_;
     RangeMode mode_;
 };
 
@@ -597,7 +596,7 @@ IDispatch* RangeObject::makeFont() {
 
 } // namespace
 
-IDispatch* newRange(const SheetRef& sheet, std::vector<CellArea> areas, RangeMode mode) {
+IDispatch* newRange(const SheetRef& sheet, AreaList areas, RangeMode mode) {
     return new RangeObject(sheet, std::move(areas), mode);
 }
 

@@ -204,8 +204,8 @@ private:
         }
     }
 
-    std::vector<CellArea> areasOf(const VARIANT* cell, UINT argument) {
-        std::vector<CellArea> areas;
+    AreaList areasOf(const VARIANT* cell, UINT argument) {
+        AreaList areas;
         forEachAreaOf(cell, argument, [&](const CellArea& area) { areas.push_back(area); });
         return areas;
     }
@@ -214,7 +214,7 @@ private:
         const VARIANT* cell1 = call.arg(0);
         if (!cell1)
             throw StatusFailure{DISP_E_PARAMNOTFOUND, 0};
-        std::vector<CellArea> areas = areasOf(cell1, call.count() - 1);
+        AreaList areas = areasOf(cell1, call.count() - 1);
         if (const VARIANT* cell2 = call.arg(1)) {
             // Two corners: the rectangle that holds both.  The second is
             // read in place, since a conversion names every cell this way.

@@ -62,8 +62,8 @@ BlockPool* pooledBlocks(size_t bytes);
 void* allocatePooled(size_t bytes);
 void releasePooled(void* block, size_t bytes) noexcept;
 
-// An allocator for the small, numerous pieces of a formula: its nodes' child
-// lists and the formula itself.  Larger requests go to the general heap.
+// An allocator for small, numerous pieces: formula nodes' child lists, the
+// formulas themselves, a range's areas.  Larger requests go to the general heap.
 template <typename T> struct PooledAllocator {
     using value_type = T;
 
