@@ -6,6 +6,75 @@
 
 namespace spreadsheet {
 
+std::optional<CellStore::RowMap::iterator> CellStore::RowIndex::find(int32_t row) const {
+    if (row < 0 || row >= kIndexedRows) {
+        return std::nullopt;
+    }
+    const auto page = static_cast<size_t>(row / kPageRows);
+    if (page >= pages_.size() || !pages_[page]) {
+        return std::nullopt;
+    }
+    return (*pages_[page])[static_cast<size_t>(row % kPageRows)];
+}
+
+void CellStore::RowIndex::add(int32_t row, RowMap::iterator node) {
+    if (row < 0 || row >= kIndexedRows) {
+        return;
+    }
+    const auto page = static_cast<size_t>(row / kPageRows);
+    if (page >= pages_.size()) {
+        pages_.resize(page + 1);
+    }
+    if (!pages_[page]) {
+        pages_[page] = std::make_unique<Page>();
+    }
+    (*pages_[page])[static_cast<size_t>(row % kPageRows)] = node;
+}
+
+void CellStore::RowIndex::remove(int32_t row) {
+    if (row < 0 || row >= kIndexedRows) {
+        return;
+    }
+    const auto page = static_cast<size_t>(row / kPageRows);
+    if (page < pages_.size() && pages_[page]) {
+        (*pages_[page])[static_cast<size_t>(row % kPageRows)].reset();
+    }
+}
+
+// A copy's index points into the copy's own tree.
+CellStore::CellStore(const CellStore& other) : rows_(other.rows_), size_(other.size_) {
+    indexAllRows();
+}
+
+CellStore& CellStore::operator=(const CellStore& other) {
+    if (this != &other) {
+        CellStore copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void CellStore::indexAllRows() {
+    index_.clear();
+    for (auto row = rows_.begin(); row != rows_.end(); ++row) {
+        index_.add(row->first, row);
+    }
+}
+
+CellStore::RowMap::const_iterator CellStore::rowAtOrAfter(int32_t row) const {
+    if (const auto found = index_.find(row)) {
+        return *found;
+    }
+    return rows_.lower_bound(row);
+}
+
+CellStore::RowMap::iterator CellStore::rowAtOrAfter(int32_t row) {
+    if (const auto found = index_.find(row)) {
+        return *found;
+    }
+    return rows_.lower_bound(row);
+}
+
 CellStore::Row::const_iterator CellStore::columnAtOrAfter(const Row& row, int32_t column) {
     // Rows are mostly runs of adjacent columns: the place the column would
     // have in such a run is tried before the search.
@@ -23,7 +92,7 @@ CellStore::Row::const_iterator CellStore::columnAtOrAfter(const Row& row, int32_
 
 template <typename Store, typename Result>
 Result CellStore::boundOf(Store& store, CellPosition p, bool after) {
-    auto row = store.rows_.lower_bound(p.row);
+    auto row = store.rowAtOrAfter(p.row);
     if (row != store.rows_.end() && row->first == p.row) {
         const Row& cells = row->second;
         auto cell = columnAtOrAfter(cells, p.column);
@@ -68,7 +137,10 @@ CellStore::const_iterator CellStore::find(CellPosition p) const {
 // A new row expects as many cells as the row before it: sheets are mostly
 // tables of rows alike.
 CellStore::Row& CellStore::rowForInsert(int32_t row) {
-    // Files and most callers go row by row: the last row needs no search.
+    if (const auto found = index_.find(row)) {
+        return (*found)->second;
+    }
+    // Files and most callers go row by row: a new last row needs no search.
     auto hint = rows_.end();
     if (!rows_.empty()) {
         const auto last = std::prev(rows_.end());
@@ -83,6 +155,7 @@ CellStore::Row& CellStore::rowForInsert(int32_t row) {
         }
     }
     const auto made = rows_.emplace_hint(hint, row, Row{});
+    index_.add(row, made);
     if (made != rows_.begin()) {
         made->second.reserve(std::prev(made)->second.size());
     }
@@ -135,12 +208,14 @@ void CellStore::erase(iterator cell) {
     Row& cells = cell.row_->second;
     cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(cell.index_));
     if (cells.empty()) {
+        index_.remove(cell.row_->first);
         rows_.erase(cell.row_);
     }
     --size_;
 }
 
 void CellStore::clear() {
+    index_.clear();
     rows_.clear();
     size_ = 0;
 }

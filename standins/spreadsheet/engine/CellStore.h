@@ -3,9 +3,12 @@
 #include "Cell.h"
 #include "CellAddress.h"
 
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -16,7 +19,8 @@ namespace spreadsheet {
 // cells of a row side by side in one vector, sorted by column.  A large sheet
 // then costs one allocation per row rather than per cell, and walking it reads
 // memory in order.  Adding or removing a cell moves the others of its row, so
-// a pointer to a cell lasts only until the next change of its row.
+// a pointer to a cell lasts only until the next change of its row.  Beside
+// the tree, a page table finds a present row by its number without a search.
 class CellStore {
 public:
     using value_type = std::pair<CellPosition, Cell>;
@@ -77,6 +81,12 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
+    CellStore() = default;
+    CellStore(const CellStore& other);
+    CellStore& operator=(const CellStore& other);
+    CellStore(CellStore&&) noexcept = default;
+    CellStore& operator=(CellStore&&) noexcept = default;
+
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
@@ -110,12 +120,35 @@ public:
 
 private:
     using RowMap = std::map<int32_t, Row>;
+
+    // The tree's node of each present row, by row number, in pages of rows
+    // made as rows arrive.  Tree iterators stay valid while other rows come
+    // and go, and when the tree is moved.
+    class RowIndex {
+    public:
+        std::optional<RowMap::iterator> find(int32_t row) const;
+        void add(int32_t row, RowMap::iterator node);
+        void remove(int32_t row);
+        void clear() { pages_.clear(); }
+
+    private:
+        static constexpr int32_t kPageRows = 256;
+        // Rows past this (and rows before 0) are found by the tree alone.
+        static constexpr int32_t kIndexedRows = 1 << 20;
+        using Page = std::array<std::optional<RowMap::iterator>, kPageRows>;
+        std::vector<std::unique_ptr<Page>> pages_;
+    };
+
     static Row::const_iterator columnAtOrAfter(const Row& row, int32_t column);
     template <typename Store, typename Result>
     static Result boundOf(Store& store, CellPosition p, bool after);
+    RowMap::const_iterator rowAtOrAfter(int32_t row) const;
+    RowMap::iterator rowAtOrAfter(int32_t row);
     Row& rowForInsert(int32_t row);
+    void indexAllRows();
 
     RowMap rows_;
+    RowIndex index_;
     size_t size_ = 0;
 };
 

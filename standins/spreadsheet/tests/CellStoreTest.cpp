@@ -1,6 +1,6 @@
 // The cell store against std::map as the model of what it must do: the same
 // cells, in the same order, found by the same searches, after any mix of
-// changes in any order.
+// changes in any order, in rows near and far, and in copies and moved stores.
 #include "CellStore.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,14 +49,20 @@ std::optional<CellPosition> landing(Iterator it, End end) {
     return it == end ? std::nullopt : std::optional<CellPosition>(it->first);
 }
 
+// Rows of one page and of several, before the first row and past the last
+// that rows are looked up by number.
+constexpr int32_t kRows[] = {-3, 0, 1, 2, 3, 4, 5, 6, 7, 255, 256, 257, 70000, 1048575, 1048576};
+
 TEST(CellStore, RandomChangesKeepTheStoreLikeAnOrderedMap) {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int32_t> coordinate(0, 9);
+    std::uniform_int_distribution<size_t> row(0, std::size(kRows) - 1);
+    // Few columns, so that rows empty out and come back.
+    std::uniform_int_distribution<int32_t> coordinate(0, 3);
     std::uniform_int_distribution<int> action(0, 9);
     CellStore store;
     Model model;
-    for (int step = 0; step < 4000; ++step) {
-        const CellPosition p{coordinate(random), coordinate(random)};
+    for (int step = 0; step < 6000; ++step) {
+        const CellPosition p{kRows[row(random)], coordinate(random)};
         const double number = step;
         switch (action(random)) {
         case 0:
@@ -104,6 +111,49 @@ TEST(CellStore, RandomChangesKeepTheStoreLikeAnOrderedMap) {
     expectSame(store, model);
 }
 
+TEST(CellStore, CopiesAndMovedStoresFindTheirOwnCells) {
+    CellStore store;
+    Model model;
+    for (const int32_t row : kRows) {
+        for (int32_t column = 0; column < 3; ++column) {
+            store[{row, column}].value = CellValue::fromNumber(row + column);
+            model[{row, column}] = row + column;
+        }
+    }
+    CellStore copy(store);
+    CellStore assigned;
+    assigned[{9, 9}].value = CellValue::fromNumber(-1);
+    assigned = store;
+    // The original changes after the copies were made: they must not see it.
+    for (const int32_t row : kRows) {
+        store.erase({row, 1});
+        store[{row, 5}].value = CellValue::fromNumber(0.5);
+    }
+    store.clear();
+    for (CellStore* each : {&copy, &assigned}) {
+        expectSame(*each, model);
+        for (const auto& [position, number] : model) {
+            const auto found = std::as_const(*each).find(position);
+            ASSERT_NE(found, each->end());
+            EXPECT_EQ(numberOf(found->second), number);
+        }
+        EXPECT_EQ(each->find({9, 9}), each->end());
+        EXPECT_EQ(each->find({256, 5}), each->end());
+    }
+
+    CellStore moved(std::move(copy));
+    moved[{256, 1}].value = CellValue::fromNumber(7);
+    model[{256, 1}] = 7;
+    EXPECT_EQ(moved.erase({1048576, 2}), 1u);
+    model.erase({1048576, 2});
+    expectSame(moved, model);
+    CellStore movedInto;
+    movedInto = std::move(moved);
+    movedInto[{70000, 9}].value = CellValue::fromNumber(1);
+    EXPECT_EQ(numberOf(movedInto.at({70000, 9})), 1);
+    EXPECT_EQ(numberOf(movedInto.at({70000, 0})), 70000);
+}
+
 TEST(CellStore, RowMajorLoadingAndWalkingBothWays) {
     CellStore store;
     Model model;
@@ -124,11 +174,18 @@ TEST(CellStore, RowMajorLoadingAndWalkingBothWays) {
     auto last = store.end();
     --last;
     EXPECT_EQ(last->first, model.rbegin()->first);
-    // Emptying a row leaves no trace of it in the walk.
+    // Emptying a row leaves no trace of it in the walk or the searches, and
+    // the row can come back.
     for (int32_t column = 0; column < 40; ++column) {
         store.erase({3, column});
         model.erase({3, column});
     }
+    expectSame(store, model);
+    EXPECT_EQ(store.find({3, 3}), store.end());
+    EXPECT_EQ(landing(store.lower_bound({3, 0}), store.end()),
+              landing(model.lower_bound({3, 0}), model.end()));
+    store[{3, 8}].value = CellValue::fromNumber(38);
+    model[{3, 8}] = 38;
     expectSame(store, model);
 }
 
