@@ -1,10 +1,12 @@
 #pragma once
 
+#include "BlockPool.h"
 #include "Cell.h"
 #include "CellAddress.h"
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -26,6 +28,13 @@ public:
     using value_type = std::pair<CellPosition, Cell>;
     using Row = std::vector<value_type>;
 
+private:
+    // The rows' nodes come from the block pools: side by side in memory as
+    // they were made, and no trip to the general heap for each.
+    using RowMap =
+        std::map<int32_t, Row, std::less<int32_t>, PooledAllocator<std::pair<const int32_t, Row>>>;
+
+public:
     template <bool IsConst> class Iterator {
     public:
         using iterator_category = std::bidirectional_iterator_tag;
@@ -33,8 +42,7 @@ public:
         using difference_type = std::ptrdiff_t;
         using reference = std::conditional_t<IsConst, const value_type&, value_type&>;
         using pointer = std::conditional_t<IsConst, const value_type*, value_type*>;
-        using RowIterator = std::conditional_t<IsConst, std::map<int32_t, Row>::const_iterator,
-                                               std::map<int32_t, Row>::iterator>;
+        using RowIterator = std::conditional_t<IsConst, RowMap::const_iterator, RowMap::iterator>;
 
         Iterator() = default;
         Iterator(RowIterator row, size_t index) : row_(row), index_(index) {}
@@ -119,8 +127,6 @@ public:
     void clear();
 
 private:
-    using RowMap = std::map<int32_t, Row>;
-
     // The tree's node of each present row, by row number, in pages of rows
     // made as rows arrive.  Tree iterators stay valid while other rows come
     // and go, and when the tree is moved.
