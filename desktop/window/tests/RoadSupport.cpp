@@ -426,7 +426,7 @@ bool ReadWorkbook(const std::wstring& path, CellDump& cells, std::string& error)
         for (const auto& [position, cell] : sheet.cells()) {
             std::string shown = ValueText(cell.value);
             if (cell.hasFormula()) {
-                shown = "formula " + cell.formula->text + " -> " + shown;
+                shown = "formula " + std::string(cell.formula->text) + " -> " + shown;
             }
             if (cell.value.isEmpty() && !cell.hasFormula()) {
                 continue; // a format alone

@@ -174,11 +174,11 @@ void Invocation::setDouble(double value) {
     V_R8(result_) = value;
 }
 
-void Invocation::setString(const std::string& utf8) {
+void Invocation::setString(std::string_view utf8) {
     if (!result_)
         return;
     // Converted straight into the result, without a wide copy on the way.
-    const bool ascii = quire::IsAscii(std::string_view(utf8));
+    const bool ascii = quire::IsAscii(utf8);
     const int length = ascii || utf8.empty()
                            ? static_cast<int>(utf8.size())
                            : MultiByteToWideChar(CP_UTF8, 0, utf8.data(),

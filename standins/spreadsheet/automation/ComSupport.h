@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace spreadsheet::automation {
 
@@ -63,7 +64,7 @@ public:
     void setBool(bool value);
     void setInt(int32_t value);
     void setDouble(double value);
-    void setString(const std::string& utf8);
+    void setString(std::string_view utf8);
     void setNull();
     // Takes over the one reference of a fresh object.
     void setObject(IDispatch* object);

@@ -262,7 +262,7 @@ private:
             if (formula) {
                 VariantInit(&out);
                 std::wstring wide =
-                    toWide(c.hasFormula() ? c.formula->text : constantText(c.value));
+                    toWide(c.hasFormula() ? std::string(c.formula->text) : constantText(c.value));
                 V_VT(&out) = VT_BSTR;
                 V_BSTR(&out) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
             } else {
@@ -391,7 +391,9 @@ private:
     void formulaArray(const Sheet& sheet, Invocation& call) {
         common<std::string>(
             sheet, areas_, call,
-            [](const Cell& c) { return c.hasFormula() ? c.formula->text : constantText(c.value); },
+            [](const Cell& c) {
+                return c.hasFormula() ? std::string(c.formula->text) : constantText(c.value);
+            },
             [&](const std::string& s) { call.setString(s); });
     }
 

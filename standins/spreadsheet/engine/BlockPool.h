@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <new>
 
 namespace spreadsheet {
@@ -82,5 +83,7 @@ template <typename T> struct PooledAllocator {
         return true;
     }
 };
+
+using PooledString = std::basic_string<char, std::char_traits<char>, PooledAllocator<char>>;
 
 } // namespace spreadsheet

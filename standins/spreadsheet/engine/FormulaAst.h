@@ -87,7 +87,9 @@ using FormulaNodePtr = std::unique_ptr<FormulaNode>;
 
 // A parsed formula shared by the cell and anyone who reads it; immutable once built.
 struct Formula {
-    std::string text; // as the Formula property shows it, starting with '='
+    // As the Formula property shows it, starting with '='.  From the block
+    // pools, like the rest of the formula: a sheet holds hundreds of thousands.
+    PooledString text;
     FormulaNodePtr root;
     // For an array formula, the cells it covers: each holds this same formula
     // and shows its own element of the result.

@@ -9,7 +9,7 @@ namespace {
 std::string canonical(const char* text) {
     std::string error;
     FormulaPtr f = makeFormula(text, &error);
-    return f ? f->text : "error: " + error;
+    return f ? std::string(f->text) : "error: " + error;
 }
 
 } // namespace

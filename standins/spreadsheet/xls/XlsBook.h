@@ -64,8 +64,8 @@ struct Cell {
     spreadsheet::FormulaPtr formula; // null for a plain value
     friend bool operator==(const Cell& a, const Cell& b) {
         return a.row == b.row && a.column == b.column && a.style == b.style && a.value == b.value &&
-               (a.formula ? a.formula->text : std::string()) ==
-                   (b.formula ? b.formula->text : std::string());
+               (a.formula ? std::string_view(a.formula->text) : std::string_view()) ==
+                   (b.formula ? std::string_view(b.formula->text) : std::string_view());
     }
 };
 
@@ -98,8 +98,8 @@ struct DefinedName {
     spreadsheet::FormulaPtr refersTo;
     friend bool operator==(const DefinedName& a, const DefinedName& b) {
         return a.name == b.name && a.sheet == b.sheet &&
-               (a.refersTo ? a.refersTo->text : std::string()) ==
-                   (b.refersTo ? b.refersTo->text : std::string());
+               (a.refersTo ? std::string_view(a.refersTo->text) : std::string_view()) ==
+                   (b.refersTo ? std::string_view(b.refersTo->text) : std::string_view());
     }
 };
 

@@ -300,7 +300,7 @@ private:
                     if (notes_.size() < 1000) {
                         notes_.push_back(sheet.name + "!" +
                                          spreadsheet::cellAddressText({cell.row, cell.column}) +
-                                         ": formula " + cell.formula->text +
+                                         ": formula " + std::string(cell.formula->text) +
                                          " saved as its value (" + why + ")");
                     }
                 }

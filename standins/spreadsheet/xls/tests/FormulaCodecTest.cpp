@@ -74,7 +74,7 @@ TEST(FormulaCodec, EngineFormulasSurviveTokensBothWays) {
         std::string why;
         const spreadsheet::FormulaPtr formula = spreadsheet::makeFormula(text);
         ASSERT_TRUE(formula) << text;
-        EXPECT_EQ(roundTrip(text, why), formula->text) << text << ": " << why;
+        EXPECT_EQ(roundTrip(text, why), std::string_view(formula->text)) << text << ": " << why;
     }
 }
 

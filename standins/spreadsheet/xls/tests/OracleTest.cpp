@@ -309,7 +309,8 @@ TEST_F(Oracle, LibreOfficeRecalculatesTheEngineFormulasToTheSameResults) {
     ASSERT_EQ(rows.size(), calc.cells().size());
     for (const auto& [pos, cell] : calc.cells()) {
         const std::string& shown = rows[static_cast<size_t>(pos.row)][0];
-        const std::string where = spreadsheet::cellAddressText(pos) + " " + cell.formula->text;
+        const std::string where =
+            spreadsheet::cellAddressText(pos) + " " + std::string(cell.formula->text);
         switch (cell.value.kind) {
         case ValueKind::Number:
             EXPECT_NEAR(std::strtod(shown.c_str(), nullptr), cell.value.number,

@@ -190,7 +190,7 @@ TEST(XlsRoundTrip, EveryFormulaOfALargeSheetKeepsItsTokens) {
     ASSERT_EQ(read.sheets[0].cells.size(), 2000u);
     for (const xls::Cell& c : read.sheets[0].cells) {
         ASSERT_NE(c.formula, nullptr) << "row " << c.row;
-        EXPECT_EQ(c.formula->text, "=B" + std::to_string(c.row + 1) + "*2+1");
+        EXPECT_EQ(std::string_view(c.formula->text), "=B" + std::to_string(c.row + 1) + "*2+1");
     }
 }
 
