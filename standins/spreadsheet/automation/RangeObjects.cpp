@@ -1,13 +1,13 @@
 // Range and Font.
 #include "Objects.h"
 
+#include "AsciiChars.h"
 #include "DisplayText.h"
 #include "Evaluator.h"
 #include "FormulaParser.h"
 #include "Precedents.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -345,7 +345,7 @@ private:
             return setAll(sheet, CellValue::fromError(error));
         std::string upper = text;
         for (char& c : upper)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = asciiUpper(c);
         if (upper == "TRUE" || upper == "FALSE")
             return setAll(sheet, CellValue::fromBoolean(upper == "TRUE"));
         bool percent = false;

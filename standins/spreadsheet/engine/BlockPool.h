@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <limits>
 #include <mutex>
-#include <string>
 #include <new>
+#include <string>
 
 namespace spreadsheet {
 

@@ -1,7 +1,8 @@
 #include "CellAddress.h"
 
+#include "AsciiChars.h"
+
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <iterator>
 
@@ -53,8 +54,8 @@ int32_t readColumn(std::string_view text, size_t& pos) {
         ++pos;
     int32_t column = 0;
     size_t start = pos;
-    while (pos < text.size() && std::isalpha(static_cast<unsigned char>(text[pos]))) {
-        column = column * 26 + (std::toupper(static_cast<unsigned char>(text[pos])) - 'A' + 1);
+    while (pos < text.size() && isAsciiLetter(text[pos])) {
+        column = column * 26 + (asciiUpper(text[pos]) - 'A' + 1);
         if (column > kMaxColumns)
             return -1;
         ++pos;
@@ -67,7 +68,7 @@ int32_t readRow(std::string_view text, size_t& pos) {
         ++pos;
     int32_t row = 0;
     size_t start = pos;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && isAsciiDigit(text[pos])) {
         row = row * 10 + (text[pos] - '0');
         if (row > kMaxRows)
             return -1;

@@ -1,6 +1,6 @@
 #include "CellValue.h"
 
-#include <cctype>
+#include "AsciiChars.h"
 
 namespace spreadsheet {
 
@@ -20,7 +20,7 @@ constexpr ErrorName kErrorNames[] = {
 bool equalsIgnoringCase(const std::string& a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i]; ++i) {
-        if (std::toupper(static_cast<unsigned char>(a[i])) != b[i])
+        if (asciiUpper(a[i]) != b[i])
             return false;
     }
     return i == a.size() && b[i] == 0;

@@ -1,7 +1,8 @@
 #include "FormulaParser.h"
 
+#include "AsciiChars.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,18 +20,18 @@ struct ParseError {
 
 bool isWordChar(char c) {
     unsigned char u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '.' || c == '\\' || u >= 0x80;
+    return isAsciiLetterOrDigit(c) || c == '_' || c == '.' || c == '\\' || u >= 0x80;
 }
 
 bool isWordStart(char c) {
     unsigned char u = static_cast<unsigned char>(c);
-    return std::isalpha(u) || c == '_' || c == '\\' || u >= 0x80;
+    return isAsciiLetter(c) || c == '_' || c == '\\' || u >= 0x80;
 }
 
 std::string upper(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = asciiUpper(c);
     return out;
 }
 
@@ -225,7 +226,7 @@ private:
             return parseErrorLiteral();
         if (c == '\'')
             return parseQualifiedReference(readQuotedSheetName());
-        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '$') {
+        if (isAsciiDigit(c) || c == '.' || c == '$') {
             if (auto ref = tryReference(""); ref.node)
                 return ref;
             if (c != '$')
@@ -279,19 +280,18 @@ private:
 
     Parsed parseNumber() {
         size_t start = pos_;
-        while (std::isdigit(static_cast<unsigned char>(peek())))
+        while (isAsciiDigit(peek()))
             ++pos_;
         if (peek() == '.') {
             ++pos_;
-            while (std::isdigit(static_cast<unsigned char>(peek())))
+            while (isAsciiDigit(peek()))
                 ++pos_;
         }
         if ((peek() == 'E' || peek() == 'e') &&
-            (std::isdigit(static_cast<unsigned char>(peek(1))) ||
-             ((peek(1) == '+' || peek(1) == '-') &&
-              std::isdigit(static_cast<unsigned char>(peek(2)))))) {
+            (isAsciiDigit(peek(1)) ||
+             ((peek(1) == '+' || peek(1) == '-') && isAsciiDigit(peek(2))))) {
             pos_ += 2;
-            while (std::isdigit(static_cast<unsigned char>(peek())))
+            while (isAsciiDigit(peek()))
                 ++pos_;
         }
         std::string digits(text_.substr(start, pos_ - start));
@@ -346,7 +346,7 @@ private:
         if (corner.columnAbsolute)
             ++p;
         size_t lettersStart = p;
-        while (p < text_.size() && std::isalpha(static_cast<unsigned char>(text_[p])))
+        while (p < text_.size() && isAsciiLetter(text_[p]))
             ++p;
         if (p == lettersStart)
             return false;
@@ -354,7 +354,7 @@ private:
         if (corner.rowAbsolute)
             ++p;
         size_t digitsStart = p;
-        while (p < text_.size() && std::isdigit(static_cast<unsigned char>(text_[p])))
+        while (p < text_.size() && isAsciiDigit(text_[p]))
             ++p;
         if (p == digitsStart || (p < text_.size() && (isWordChar(text_[p]) || text_[p] == '(')))
             return false;
@@ -377,10 +377,10 @@ private:
         size_t start = p;
         int64_t value = 0;
         while (p < text_.size()) {
-            unsigned char c = static_cast<unsigned char>(text_[p]);
-            if (columns ? !std::isalpha(c) : !std::isdigit(c))
+            const char c = text_[p];
+            if (columns ? !isAsciiLetter(c) : !isAsciiDigit(c))
                 break;
-            value = columns ? value * 26 + (std::toupper(c) - 'A' + 1) : value * 10 + (c - '0');
+            value = columns ? value * 26 + (asciiUpper(c) - 'A' + 1) : value * 10 + (c - '0');
             if (value > (columns ? kMaxColumns : kMaxRows))
                 return false;
             ++p;

@@ -1,6 +1,10 @@
+#include "AsciiChars.h"
 #include "CellAddress.h"
 
 #include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
 
 using namespace spreadsheet;
 
@@ -25,4 +29,21 @@ TEST(CellAddress, ParsesCellsAndAreasInsideTheGrid) {
     ASSERT_TRUE(column);
     EXPECT_EQ(column->rowCount(), kMaxRows);
     EXPECT_EQ(areaAddressText({{1, 1}, {1, 1}}), "B2");
+}
+
+// The grammars' own character classes give what the C library gives in the
+// "C" locale, for every byte, and class no byte of a UTF-8 text as a letter.
+TEST(AsciiChars, MatchTheCLocaleForEveryByte) {
+    ASSERT_TRUE(std::setlocale(LC_CTYPE, "C"));
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        const bool ascii = b < 0x80;
+        EXPECT_EQ(isAsciiDigit(c), ascii && std::isdigit(b) != 0) << b;
+        EXPECT_EQ(isAsciiLetter(c), ascii && std::isalpha(b) != 0) << b;
+        EXPECT_EQ(isAsciiLetterOrDigit(c), ascii && std::isalnum(b) != 0) << b;
+        EXPECT_EQ(asciiUpper(c), ascii ? static_cast<char>(std::toupper(b)) : c) << b;
+    }
+    EXPECT_EQ(parseCellAddress("ab12"), parseCellAddress("AB12"));
+    EXPECT_FALSE(parseCellAddress("\xC3\x89"
+                                  "1"));
 }
