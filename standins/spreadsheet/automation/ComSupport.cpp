@@ -64,6 +64,22 @@ std::wstring toWide(const std::string& utf8) {
     return quire::WidenLossy(CP_UTF8, utf8);
 }
 
+BSTR newString(std::string_view utf8) {
+    const bool ascii = quire::IsAscii(utf8);
+    const int length = ascii || utf8.empty()
+                           ? static_cast<int>(utf8.size())
+                           : MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
+                                                 static_cast<int>(utf8.size()), nullptr, 0);
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    if (!text)
+        return nullptr;
+    if (ascii)
+        std::copy(utf8.begin(), utf8.end(), text);
+    else if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text, length);
+    return text;
+}
+
 // Arguments nearly always come in the asked type: read those as they are,
 // without VariantChangeType's copy and clear.
 bool variantToBool(const VARIANT& v, UINT argument) {
@@ -177,19 +193,9 @@ void Invocation::setDouble(double value) {
 void Invocation::setString(std::string_view utf8) {
     if (!result_)
         return;
-    // Converted straight into the result, without a wide copy on the way.
-    const bool ascii = quire::IsAscii(utf8);
-    const int length = ascii || utf8.empty()
-                           ? static_cast<int>(utf8.size())
-                           : MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                                 static_cast<int>(utf8.size()), nullptr, 0);
-    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    BSTR text = newString(utf8);
     if (!text)
         throw StatusFailure{E_OUTOFMEMORY};
-    if (ascii)
-        std::copy(utf8.begin(), utf8.end(), text);
-    else if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text, length);
     V_VT(result_) = VT_BSTR;
     V_BSTR(result_) = text;
 }

@@ -34,6 +34,8 @@ struct StatusFailure {
 std::string toUtf8(const wchar_t* text, size_t length);
 std::string toUtf8(BSTR text);
 std::wstring toWide(const std::string& utf8);
+// A BSTR of a UTF-8 text, converted straight into it; null when out of memory.
+BSTR newString(std::string_view utf8);
 
 // One call's arguments, given first to last (DISPPARAMS holds them last to first).
 class Invocation {

@@ -61,12 +61,10 @@ void writeValue(VARIANT& out, const CellValue& v) {
         V_VT(&out) = VT_R8;
         V_R8(&out) = v.number;
         break;
-    case ValueKind::Text: {
-        std::wstring wide = toWide(v.text);
+    case ValueKind::Text:
         V_VT(&out) = VT_BSTR;
-        V_BSTR(&out) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        V_BSTR(&out) = newString(v.text);
         break;
-    }
     case ValueKind::Boolean:
         V_VT(&out) = VT_BOOL;
         V_BOOL(&out) = v.boolean ? VARIANT_TRUE : VARIANT_FALSE;
@@ -261,10 +259,9 @@ private:
             const Cell& c = cellOrBlank(sheet, p);
             if (formula) {
                 VariantInit(&out);
-                std::wstring wide =
-                    toWide(c.hasFormula() ? std::string(c.formula->text) : constantText(c.value));
                 V_VT(&out) = VT_BSTR;
-                V_BSTR(&out) = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+                V_BSTR(&out) =
+                    c.hasFormula() ? newString(c.formula->text) : newString(constantText(c.value));
             } else {
                 writeValue(out, c.value);
             }
@@ -513,9 +510,9 @@ private:
             format(sheet, [&](CellFormat& f) { f.numberFormat = text; });
             return;
         }
-        common<std::string>(
+        common<FormatCode>(
             sheet, areas_, call, [](const Cell& c) { return c.format.numberFormat; },
-            [&](const std::string& s) { call.setString(s); });
+            [&](FormatCode code) { call.setString(code.text()); });
     }
 
     SheetRef sheet_;
