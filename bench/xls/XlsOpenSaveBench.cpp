@@ -1,6 +1,7 @@
 // Opening a 1,000,000-cell .xls into the engine and saving it again, beside
 // LibreOffice (headless) converting the same file to csv, in the same run.
-// Each side's best time counts (five runs here, two of LibreOffice).
+// Each side's best time counts: three rounds of one LibreOffice run and three
+// engine runs, after one warm-up run of each.
 #include "FormulaParser.h"
 #include "Workbook.h"
 #include "XlsFileFormat.h"
@@ -87,21 +88,54 @@ int main() {
     std::printf("file: %d cells, %.1f MB\n", kRows * kColumns,
                 static_cast<double>(fs::file_size(dir / "million.xls")) / 1e6);
 
+    // One engine round trip, as a user's open and save of the file.
     double best = 1e9;
     double bestProcessor = 1e9;
-    for (int i = 0; i < 5; ++i) {
+    const auto openAndSave = [&] {
         const auto start = Clock::now();
         const double startProcessor = processorSeconds(RUSAGE_SELF);
         {
             spreadsheet::Workbook workbook;
             if (!format.open(dir / "million.xls", workbook, error) ||
                 !format.save(workbook, dir / "saved.xls", error)) {
-                std::fprintf(stderr, "open and save failed: %s\n", error.c_str());
-                return 1;
+                return false;
             }
         }
         best = std::min(best, seconds(start));
         bestProcessor = std::min(bestProcessor, processorSeconds(RUSAGE_SELF) - startProcessor);
+        return true;
+    };
+
+    // LibreOffice with a profile of its own, made before the timed runs.
+    const std::string soffice = "soffice --headless --norestore -env:UserInstallation=file://" +
+                                (dir / "profile").string() + " --convert-to csv --outdir '" +
+                                (dir / "csv").string() + "' ";
+    if (!openAndSave()) {
+        std::fprintf(stderr, "open and save failed: %s\n", error.c_str());
+        return 1;
+    }
+    run(soffice + "'" + (dir / "saved.xls").string() + "' > /dev/null 2>&1");
+    best = bestProcessor = 1e9;
+
+    // The two sides take turns, so that a slow spell of a shared machine
+    // falls on both rather than on one side's every run.
+    double peer = 1e9;
+    double peerProcessor = 1e9;
+    bool converted = true;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = Clock::now();
+        const double startProcessor = processorSeconds(RUSAGE_CHILDREN);
+        const int status =
+            run(soffice + "'" + (dir / "million.xls").string() + "' > /dev/null 2>&1");
+        peer = std::min(peer, seconds(start));
+        peerProcessor = std::min(peerProcessor, processorSeconds(RUSAGE_CHILDREN) - startProcessor);
+        converted = converted && status == 0 && fs::exists(dir / "csv" / "million.csv");
+        for (int i = 0; i < 3; ++i) {
+            if (!openAndSave()) {
+                std::fprintf(stderr, "open and save failed: %s\n", error.c_str());
+                return 1;
+            }
+        }
     }
 
     // The file codec alone, into and out of its own plain book: what the
@@ -119,24 +153,6 @@ int main() {
             }
         }
         bestCodec = std::min(bestCodec, processorSeconds(RUSAGE_SELF) - startProcessor);
-    }
-
-    // LibreOffice with a profile of its own, made before the timed run.
-    const std::string soffice = "soffice --headless --norestore -env:UserInstallation=file://" +
-                                (dir / "profile").string() + " --convert-to csv --outdir '" +
-                                (dir / "csv").string() + "' ";
-    run(soffice + "'" + (dir / "saved.xls").string() + "' > /dev/null 2>&1");
-    double peer = 1e9;
-    double peerProcessor = 1e9;
-    bool converted = true;
-    for (int i = 0; i < 2; ++i) {
-        const auto start = Clock::now();
-        const double startProcessor = processorSeconds(RUSAGE_CHILDREN);
-        const int status =
-            run(soffice + "'" + (dir / "million.xls").string() + "' > /dev/null 2>&1");
-        peer = std::min(peer, seconds(start));
-        peerProcessor = std::min(peerProcessor, processorSeconds(RUSAGE_CHILDREN) - startProcessor);
-        converted = converted && status == 0 && fs::exists(dir / "csv" / "million.csv");
     }
     fs::remove_all(dir);
     if (!converted) {
