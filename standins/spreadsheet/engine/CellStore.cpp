@@ -185,7 +185,7 @@ Cell& CellStore::at(CellPosition p) {
     return found->second;
 }
 
-void CellStore::assign(CellPosition p, Cell cell) {
+void CellStore::assign(CellPosition p, Cell&& cell) {
     Row& cells = rowForInsert(p.row);
     if (cells.empty() || cells.back().first.column < p.column) {
         ++size_;

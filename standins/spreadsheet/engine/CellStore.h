@@ -120,7 +120,7 @@ public:
     // The cell at `p`; throws std::out_of_range where there is none.
     Cell& at(CellPosition p);
     // Puts `cell` at `p`; cells given in row-major order go on the end.
-    void assign(CellPosition p, Cell cell);
+    void assign(CellPosition p, Cell&& cell);
     // The number of cells removed (0 or 1).
     size_t erase(CellPosition p);
     void erase(iterator cell);

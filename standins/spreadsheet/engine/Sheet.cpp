@@ -45,7 +45,7 @@ void Sheet::setFormat(CellPosition p, const CellFormat& format) {
     dropIfBlank(p);
 }
 
-void Sheet::loadCell(CellPosition p, Cell cell) {
+void Sheet::loadCell(CellPosition p, Cell&& cell) {
     owner_.markChanged();
     if (cell.isBlank()) {
         cells_.erase(p);

@@ -50,7 +50,7 @@ public:
     // File readers: puts a whole cell (value or formula with its last result,
     // and format) in one step.  Cells given in row-major order go in at the
     // end without a search.
-    void loadCell(CellPosition p, Cell cell);
+    void loadCell(CellPosition p, Cell&& cell);
     // The evaluator's result for a formula cell.
     void setComputedValue(CellPosition p, CellValue value);
 
