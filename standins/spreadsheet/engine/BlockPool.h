@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace spreadsheet {
 
@@ -67,6 +68,10 @@ void releasePooled(void* block, size_t bytes) noexcept;
 // formulas themselves, a range's areas.  Larger requests go to the general heap.
 template <typename T> struct PooledAllocator {
     using value_type = T;
+    // Every instance serves the same pools: a container moved into another
+    // hands over its own nodes, and iterators into it stay good.
+    using is_always_equal = std::true_type;
+    using propagate_on_container_move_assignment = std::true_type;
 
     PooledAllocator() = default;
     template <typename U> PooledAllocator(const PooledAllocator<U>&) {}
